@@ -1,10 +1,9 @@
-#include "net/TransportError.h"
+#include "platform/network/TransportError.h"
 
 #include "net/Sending.h"
 #include "support/ScriptedServer.h"
 #include "support/TestMain.h"
 
-#include <QNetworkReply>
 #include <QTest>
 
 using namespace quillo;
@@ -14,26 +13,8 @@ using Reason = TransportError::Reason;
 
 namespace {
 
-/// A reply that has failed as told.
-class FailedReply final : public QNetworkReply {
-public:
-    FailedReply(const QUrl& url, NetworkError error, const QString& text, int status) {
-        setUrl(url);
-        setError(error, text);
-        if (status > 0) {
-            setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
-        }
-    }
-    void abort() override {}
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-};
-
-TransportError errorOf(QNetworkReply::NetworkError error, int status = 0) {
-    const FailedReply reply(QUrl(u"https://me:pass@app.example/api/status?k=secret"_s), error,
-                            u"Network unreachable"_s, status);
-    return transportError(reply, {});
+TransportError errorOf(QAbstractSocket::SocketError error, const QList<QSslError>& faults = {}) {
+    return transportError(error, u"Network unreachable"_s, faults, u"app.example"_s);
 }
 
 } // namespace
@@ -56,29 +37,21 @@ void TransportErrorTest::everyFailureHasItsText_data() {
     const auto row = [](const char* name, const TransportError& error, Reason reason, const QString& text) {
         QTest::newRow(name) << error << reason << text;
     };
-    row("refused", errorOf(QNetworkReply::ConnectionRefusedError), Reason::unreachable,
+    row("refused", errorOf(QAbstractSocket::ConnectionRefusedError), Reason::unreachable,
         u"app.example refused the connection."_s);
-    row("not found", errorOf(QNetworkReply::HostNotFoundError), Reason::unreachable,
+    row("not found", errorOf(QAbstractSocket::HostNotFoundError), Reason::unreachable,
         u"The server app.example was not found."_s);
-    row("the socket's timeout", errorOf(QNetworkReply::TimeoutError), Reason::timedOut,
+    row("the socket's timeout", errorOf(QAbstractSocket::SocketTimeoutError), Reason::timedOut,
         u"The request timed out."_s);
-    row("our timeout", errorOf(QNetworkReply::OperationCanceledError), Reason::timedOut,
-        u"The request timed out."_s);
-    row("our timeout in the body", errorOf(QNetworkReply::OperationCanceledError, 200), Reason::timedOut,
-        u"The request timed out."_s);
-    row("no TLS", errorOf(QNetworkReply::SslHandshakeFailedError), Reason::untrusted,
+    row("no TLS", errorOf(QAbstractSocket::SslHandshakeFailedError), Reason::untrusted,
         u"No secure connection to app.example could be made."_s);
-    row("closed", errorOf(QNetworkReply::RemoteHostClosedError), Reason::interrupted,
+    row("closed", errorOf(QAbstractSocket::RemoteHostClosedError), Reason::interrupted,
         u"app.example closed the connection without an answer."_s);
-    row("closed in the body", errorOf(QNetworkReply::RemoteHostClosedError, 200), Reason::interrupted,
-        u"The answer from app.example was cut short."_s);
-    row("would be sent again", errorOf(QNetworkReply::ContentReSendError), Reason::interrupted,
-        u"app.example closed the connection without an answer."_s);
-    row("no proxy", errorOf(QNetworkReply::ProxyConnectionRefusedError), Reason::unreachable,
+    row("no proxy", errorOf(QAbstractSocket::ProxyConnectionRefusedError), Reason::unreachable,
         u"The proxy server cannot be reached."_s);
-    row("proxy with a password", errorOf(QNetworkReply::ProxyAuthenticationRequiredError),
+    row("proxy with a password", errorOf(QAbstractSocket::ProxyAuthenticationRequiredError),
         Reason::unreachable, u"The proxy server asks for a password."_s);
-    row("anything else", errorOf(QNetworkReply::UnknownNetworkError), Reason::other,
+    row("anything else", errorOf(QAbstractSocket::UnknownSocketError), Reason::other,
         u"The request to app.example failed: Network unreachable."_s);
 }
 
@@ -91,9 +64,8 @@ void TransportErrorTest::everyFailureHasItsText() {
 }
 
 void TransportErrorTest::theMostTellingFaultOfACertificateIsNamed() {
-    const FailedReply reply(QUrl(u"https://app.example/"_s), QNetworkReply::SslHandshakeFailedError, {}, 0);
-    const auto text = [&reply](const QList<QSslError>& errors) {
-        return transportError(reply, errors).errorDescription();
+    const auto text = [](const QList<QSslError>& faults) {
+        return errorOf(QAbstractSocket::SslHandshakeFailedError, faults).errorDescription();
     };
     const QString beginning = u"The certificate of app.example is not trusted: "_s;
     QCOMPARE(text({QSslError(QSslError::SelfSignedCertificate), QSslError(QSslError::CertificateExpired)}),
