@@ -46,13 +46,16 @@ private Q_SLOTS:
     void aTaskDroppedAtOnceSendsNothing();
     void droppingOneTaskLeavesTheOthers();
     void theSessionMayGoWhileItsRequestsRun();
+
+private:
+    ScriptedServer server{Answer::silence()};
 };
 
 void HTTPSessionTest::onlyWebAddressesWithAServerAreSent_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("text");
     const QString scheme = u"The address must begin with http:// or https://."_s;
-    const QString server = u"The address names no server."_s;
+    const QString nameless = u"The address names no server."_s;
     QTest::newRow("empty") << u""_s << scheme;
     QTest::newRow("path") << u"/api/status"_s << scheme;
     QTest::newRow("file") << u"file:///etc/passwd"_s << scheme;
@@ -60,8 +63,8 @@ void HTTPSessionTest::onlyWebAddressesWithAServerAreSent_data() {
     QTest::newRow("ftp") << u"ftp://127.0.0.1/x"_s << scheme;
     QTest::newRow("host taken for a scheme") << u"localhost:8080/api"_s << scheme;
     QTest::newRow("unknown scheme") << u"httpx://127.0.0.1/"_s << scheme;
-    QTest::newRow("no host") << u"http:///api/status"_s << server;
-    QTest::newRow("only a scheme") << u"https:"_s << server;
+    QTest::newRow("no host") << u"http:///api/status"_s << nameless;
+    QTest::newRow("only a scheme") << u"https:"_s << nameless;
 }
 
 void HTTPSessionTest::onlyWebAddressesWithAServerAreSent() {
@@ -105,7 +108,7 @@ void HTTPSessionTest::theTargetIsSentAsItIsWritten_data() {
 void HTTPSessionTest::theTargetIsSentAsItIsWritten() {
     QFETCH(const QString, written);
     QFETCH(const QByteArray, sent);
-    ScriptedServer server(Answer::http(200));
+    server.startOver(Answer::http(200));
     HTTPSession session;
     for (const auto method : {HTTPMethod::get, HTTPMethod::post}) {
         HTTPRequest request = getRequest(server.origin() + written);
@@ -118,7 +121,7 @@ void HTTPSessionTest::theTargetIsSentAsItIsWritten() {
 }
 
 void HTTPSessionTest::userNameAndFragmentAreNotSent() {
-    ScriptedServer server(Answer::http(401, {}, {"WWW-Authenticate: Basic realm=\"x\""}));
+    server.startOver(Answer::http(401, {}, {"WWW-Authenticate: Basic realm=\"x\""}));
     HTTPSession session;
     const auto request = getRequest(u"http://me:pass@127.0.0.1:%1/a#part"_s.arg(server.port()));
     QCOMPARE(await(session.send(request)).status, 401);
@@ -139,7 +142,7 @@ void HTTPSessionTest::aHeaderValueWithALineBreakIsRefusedAndNotQuoted_data() {
 
 void HTTPSessionTest::aHeaderValueWithALineBreakIsRefusedAndNotQuoted() {
     QFETCH(const QByteArray, value);
-    ScriptedServer server(Answer::http(200));
+    server.startOver(Answer::http(200));
     HTTPSession session;
     HTTPRequest request = getRequest(server.origin());
     request.setHeader("X-API-Key", value);
@@ -153,7 +156,7 @@ void HTTPSessionTest::aHeaderValueWithALineBreakIsRefusedAndNotQuoted() {
 }
 
 void HTTPSessionTest::aHeaderIsReplacedWhateverItsCase() {
-    ScriptedServer server(Answer::http(200));
+    server.startOver(Answer::http(200));
     HTTPSession session;
     HTTPRequest request = getRequest(server.origin());
     request.setHeader("X-Api-Key", "one");
@@ -163,7 +166,7 @@ void HTTPSessionTest::aHeaderIsReplacedWhateverItsCase() {
 }
 
 void HTTPSessionTest::getSendsNoBodyNoAcceptAndNoContentType() {
-    ScriptedServer server(Answer::http(200));
+    server.startOver(Answer::http(200));
     HTTPSession session;
     await(session.send(getRequest(server.origin() + u"/a"_s)));
     const auto& request = server.requests().at(0);
@@ -179,7 +182,7 @@ void HTTPSessionTest::getSendsNoBodyNoAcceptAndNoContentType() {
 }
 
 void HTTPSessionTest::postWithoutABodySaysSoAndSendsNoContentType() {
-    ScriptedServer server(Answer::http(200));
+    server.startOver(Answer::http(200));
     HTTPSession session;
     await(session.send(postRequest(server.origin() + u"/a?b=c"_s)));
     const auto& request = server.requests().at(0);
@@ -191,7 +194,7 @@ void HTTPSessionTest::postWithoutABodySaysSoAndSendsNoContentType() {
 }
 
 void HTTPSessionTest::postCarriesItsBodyAndItsContentType() {
-    ScriptedServer server(Answer::http(200, "{}"));
+    server.startOver(Answer::http(200, "{}"));
     HTTPSession session;
     HTTPRequest request = postRequest(server.origin(), "code=a%2Db&x=" + QByteArray(200000, 'y'));
     request.setHeader("Content-Type", "application/x-www-form-urlencoded");
@@ -222,7 +225,7 @@ void HTTPSessionTest::aRequestIsSentOnceWhenItsConnectionDies() {
     QFETCH(const Reason, reason);
     Answer script = Answer::andClose(answer);
     script.then = reset ? Answer::Then::reset : Answer::Then::close;
-    ScriptedServer server(script);
+    server.startOver(script);
     HTTPSession session;
     for (const auto& request : {postRequest(server.origin(), body), getRequest(server.origin())}) {
         const auto failure = failureOf<TransportError>(session.send(request));
@@ -234,7 +237,7 @@ void HTTPSessionTest::aRequestIsSentOnceWhenItsConnectionDies() {
 }
 
 void HTTPSessionTest::everyRequestHasAConnectionOfItsOwn() {
-    ScriptedServer server([](const ReceivedRequest& request) {
+    server.startOver([](const ReceivedRequest& request) {
         return request.target == "/slow" ? Answer::silence() : Answer::http(200);
     });
     HTTPSession session;
@@ -242,8 +245,8 @@ void HTTPSessionTest::everyRequestHasAConnectionOfItsOwn() {
     await(session.send(getRequest(server.origin())));
     await(session.send(postRequest(server.origin())));
     await(session.send(getRequest(server.origin())));
-    QVERIFY(waitUntil([&server] { return server.acceptedConnections() == 4; })); // the slow one may come last
-    QVERIFY(waitUntil([&server] { return server.openConnections() == 1; }));
+    QVERIFY(waitUntil([this] { return server.acceptedConnections() == 4; })); // the slow one may come last
+    QVERIFY(waitUntil([this] { return server.openConnections() == 1; }));
 }
 
 void HTTPSessionTest::everyStatusIsAResponse_data() {
@@ -257,7 +260,7 @@ void HTTPSessionTest::everyStatusIsAResponse_data() {
 void HTTPSessionTest::everyStatusIsAResponse() {
     QFETCH(const int, status);
     const QByteArray body = status == 204 || status == 304 ? "" : "{\"why\": 1}";
-    ScriptedServer server(Answer::http(status, body));
+    server.startOver(Answer::http(status, body));
     HTTPSession session;
     for (const auto method : {HTTPMethod::get, HTTPMethod::post}) {
         HTTPRequest request = getRequest(server.origin());
@@ -273,7 +276,7 @@ void HTTPSessionTest::everyStatusIsAResponse() {
 
 void HTTPSessionTest::aRedirectIsAResponseAndNothingGoesToTheOtherOrigin() {
     ScriptedServer other(Answer::http(200));
-    ScriptedServer server([&other](const ReceivedRequest& request) {
+    server.startOver([&other](const ReceivedRequest& request) {
         return Answer::http(request.target == "/found" ? 302 : 307, {},
                             {"Location: " + other.origin().toLatin1() + "/api/status"});
     });
@@ -301,7 +304,7 @@ void HTTPSessionTest::challengesAreNotAnswered_data() {
 
 void HTTPSessionTest::challengesAreNotAnswered() {
     QFETCH(const QByteArray, challenge);
-    ScriptedServer server(Answer::http(401, "no", {"WWW-Authenticate: " + challenge}));
+    server.startOver(Answer::http(401, "no", {"WWW-Authenticate: " + challenge}));
     HTTPSession session;
     const HTTPResponse response = await(session.send(getRequest(server.origin())));
     QCOMPARE(response.status, 401);
@@ -311,7 +314,7 @@ void HTTPSessionTest::challengesAreNotAnswered() {
 }
 
 void HTTPSessionTest::cookiesAreNotKept() {
-    ScriptedServer server([](const ReceivedRequest& request) {
+    server.startOver([](const ReceivedRequest& request) {
         return request.target == "/slow" ? Answer::silence() : Answer::http(200, {}, {"Set-Cookie: a=b"});
     });
     HTTPSession session;
@@ -322,7 +325,7 @@ void HTTPSessionTest::cookiesAreNotKept() {
 }
 
 void HTTPSessionTest::sixRequestsToAnOriginAreUnderWayAndTheRestWaitTheirTurn() {
-    ScriptedServer server(Answer::silence());
+    server.startOver(Answer::silence());
     ScriptedServer other(Answer::http(200));
     HTTPSession session;
     std::vector<Task<HTTPResponse>> tasks;
@@ -330,13 +333,13 @@ void HTTPSessionTest::sixRequestsToAnOriginAreUnderWayAndTheRestWaitTheirTurn() 
         const QString address = server.origin() + u"/%1"_s.arg(number);
         tasks.push_back(session.send(number % 2 == 0 ? getRequest(address) : postRequest(address)));
     }
-    QVERIFY(waitUntil([&server] { return server.requests().size() == 6; }));
+    QVERIFY(waitUntil([this] { return server.requests().size() == 6; }));
     await(session.send(getRequest(other.origin()))); // another origin has a line of its own
     QCOMPARE(server.acceptedConnections(), 6);
     tasks[7].cancel(); // while it waits
     tasks[1].cancel(); // while it is under way
     tasks[4].cancel();
-    QVERIFY(waitUntil([&server] { return server.requests().size() == 8; }));
+    QVERIFY(waitUntil([this] { return server.requests().size() == 8; }));
     drainEvents();
     QList<QByteArray> targets;
     for (const auto& request : server.requests()) {
@@ -349,7 +352,7 @@ void HTTPSessionTest::sixRequestsToAnOriginAreUnderWayAndTheRestWaitTheirTurn() 
 }
 
 void HTTPSessionTest::aRequestThatGetsNoTurnTimesOut() {
-    ScriptedServer server(Answer::silence());
+    server.startOver(Answer::silence());
     HTTPSession session;
     std::vector<Task<HTTPResponse>> tasks;
     for (int number = 0; number < 6; ++number) {
@@ -360,16 +363,16 @@ void HTTPSessionTest::aRequestThatGetsNoTurnTimesOut() {
     const auto failure = failureOf<TransportError>(session.send(request));
     QVERIFY(failure);
     QCOMPARE(failure->reason(), Reason::timedOut);
-    QVERIFY(waitUntil([&server] { return server.requests().size() == 6; }));
+    QVERIFY(waitUntil([this] { return server.requests().size() == 6; }));
     QCOMPARE(server.acceptedConnections(), 6);
 }
 
 void HTTPSessionTest::nothingIsKeptOnceNoRequestIsUnderWay() {
-    ScriptedServer server(Answer::http(200));
+    server.startOver(Answer::http(200));
     HTTPSession session;
     await(session.send(getRequest(server.origin())));
     await(session.send(postRequest(server.origin())));
-    QVERIFY(waitUntil([&server] { return server.openConnections() == 0; }));
+    QVERIFY(waitUntil([this] { return server.openConnections() == 0; }));
 }
 
 void HTTPSessionTest::droppingTheTaskClosesItsConnection_data() {
@@ -383,26 +386,26 @@ void HTTPSessionTest::droppingTheTaskClosesItsConnection() {
     QFETCH(const QByteArray, begun);
     Answer answer;
     answer.bytes = begun;
-    ScriptedServer server(answer);
+    server.startOver(answer);
     HTTPSession session;
     const auto other = session.send(getRequest(server.origin())); // keeps the shared parts alive
-    QVERIFY(waitUntil([&server] { return server.requests().size() == 1; }));
+    QVERIFY(waitUntil([this] { return server.requests().size() == 1; }));
     std::size_t sent = 1;
     for (const auto method : {HTTPMethod::get, HTTPMethod::post}) {
         HTTPRequest request = getRequest(server.origin());
         request.method = method;
         auto task = session.send(request);
         ++sent;
-        QVERIFY(waitUntil([&server, sent] { return server.requests().size() == sent; }));
+        QVERIFY(waitUntil([this, sent] { return server.requests().size() == sent; }));
         QCOMPARE(server.openConnections(), 2);
         drainEvents();
         task.cancel();
-        QVERIFY(waitUntil([&server] { return server.openConnections() == 1; }));
+        QVERIFY(waitUntil([this] { return server.openConnections() == 1; }));
     }
 }
 
 void HTTPSessionTest::aTaskDroppedAtOnceSendsNothing() {
-    ScriptedServer server(Answer::http(200));
+    server.startOver(Answer::http(200));
     HTTPSession session;
     for (const auto method : {HTTPMethod::get, HTTPMethod::post}) {
         HTTPRequest request = getRequest(server.origin() + u"/dropped"_s);
@@ -416,10 +419,10 @@ void HTTPSessionTest::aTaskDroppedAtOnceSendsNothing() {
 }
 
 void HTTPSessionTest::droppingOneTaskLeavesTheOthers() {
-    ScriptedServer server(Answer::silence());
+    server.startOver(Answer::silence());
     HTTPSession session;
     auto first = session.send(getRequest(server.origin() + u"/first"_s));
-    QVERIFY(waitUntil([&server] { return server.requests().size() == 1; }));
+    QVERIFY(waitUntil([this] { return server.requests().size() == 1; }));
     server.setScript([](const ReceivedRequest&) { return Answer::http(200, "ok"); });
     auto second = session.send(getRequest(server.origin() + u"/second"_s));
     first.cancel();
@@ -427,7 +430,7 @@ void HTTPSessionTest::droppingOneTaskLeavesTheOthers() {
 }
 
 void HTTPSessionTest::theSessionMayGoWhileItsRequestsRun() {
-    ScriptedServer server(Answer::http(200, "ok"));
+    server.startOver(Answer::http(200, "ok"));
     auto session = std::make_unique<HTTPSession>();
     auto task = session->send(getRequest(server.origin()));
     session.reset();
